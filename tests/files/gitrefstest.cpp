@@ -1,8 +1,10 @@
+#include "config/urireference.h"
 #include "files/gitbranchmetadataprovider.h"
 #include "files/gitproviderfactories.h"
 #include "files/gitrefname.h"
 #include "files/gitrefprovider.h"
 #include "files/gitremoteprovider.h"
+#include "gitcontactprobe.h"
 #include "gitrepo.h"
 #include "platform/linux/linuxprocessrunner.h"
 
@@ -252,51 +254,116 @@ TEST(GitBranchCountsTest, ExactlyTwoWholeNumbers) {
     }
 }
 
+// Remote fetch URLs and the web address each gives, or none.
+const std::vector<std::pair<std::string, std::optional<std::string>>> remoteAddresses = {
+    {"git@github.com:owner/repo.git", "https://github.com/owner/repo"},
+    {"git@github.com-work:owner/repo.git", "https://github.com/owner/repo"},
+    {"ssh://git@gitlab.com/grp/proj.git", "https://gitlab.com/grp/proj"},
+    {"ssh://git@gitlab.com:2222/grp/proj.git", "https://gitlab.com:2222/grp/proj"},
+    {"ssh://git@bitbucket.org-alias/team/repo", "https://bitbucket.org/team/repo"},
+    {"ssh://host.example", std::nullopt},
+    {"git://host.example/x", "https://host.example/x"},
+    {"http://host.example/x", "https://host.example/x"},
+    {"https://host.example/x.git", "https://host.example/x"},
+    {"https://host.example/x.git.git", "https://host.example/x.git"},
+    {"https://user:ghp_SECRET@github.com/o/r.git", "https://github.com/o/r"},
+    {"https://oauth2:glpat-SECRET@gitlab.com:8443/g/p", "https://gitlab.com:8443/g/p"},
+    {"http://user:SECRET@host.example/x", "https://host.example/x"},
+    {"https://host.example/path@version", "https://host.example/path@version"},
+    {"https://github.com/o/r.git?access_token=SECRET", "https://github.com/o/r"},
+    {"https://github.com/o/r#SECRET", "https://github.com/o/r"},
+    // The authority ends at the first "/", "?" or "#": "pa" would be a port, so there is no address.
+    {"https://user:pa#SECRET@github.com/o/r.git", std::nullopt},
+    {"https://user:pa?SECRET@github.com/o/r", std::nullopt},
+    {"https://example.org?private_token=abc@evil.example", "https://example.org"},
+    {"https://example.org#x@evil.example/o/r", "https://example.org"},
+    {"git://example.org?x@evil.example/o/r", std::nullopt},
+    {"ssh://example.org:#a@SECRET", std::nullopt},
+    {"ssh://git@host.example/owner/re@po", "https://host.example/owner/re@po"},
+    {"git@host.example:owner/re@po.git", "https://host.example/owner/re@po"},
+    {"a@b@host.example:o/r", std::nullopt},
+    {"ssh://git@[::1]:2222/o/r.git", "https://[::1]:2222/o/r"},
+    {"git@[2001:db8::7]:o/r.git", "https://[2001:db8::7]/o/r"},
+    {"https://[::1/o/r", std::nullopt},
+    {"https://tok%40en:x%23y@github.com/o/r%40x.git", "https://github.com/o/r%40x"},
+    {"https://evil.example%2F@github.com/o/r", "https://github.com/o/r"},
+    {"ssh://git@github.com:22:evil.example/o/r", std::nullopt},
+    {"ssh://user:SECRET@gitlab.com/g/p.git?x=SECRET", "https://gitlab.com/g/p"},
+    {"git://user:SECRET@host.example/x#SECRET", std::nullopt},
+    {"git@github.com:o/r.git?private_token=SECRET", "https://github.com/o/r"},
+    {"user:pa#SECRET@github.com:o/r", std::nullopt},
+    {"/srv/git/repo.git", std::nullopt},
+    {"file:///srv/git/repo.git", std::nullopt},
+    {"host.example:owner/repo.git", std::nullopt},
+    {"git@host.example", std::nullopt},
+    // Where git's reading of an address and its plain reading part, the link follows git or is none.
+    {"evil.example:@github.com:x/y", std::nullopt},
+    {"github.com:owner@evil.example:repo.git", std::nullopt},
+    {"git://github.com:@evil.example/x", std::nullopt},
+    {"git://evil.example%2F@github.com/x", std::nullopt},
+    {"ssh://evil.example%2F@github.com/o/r", std::nullopt},
+    {"https://a@b@evil.example/x", std::nullopt},
+    {"https://github.com:@evil.example/x", "https://evil.example/x"},
+    {"https://github.com\\@evil.example/x", "https://evil.example/x"},
+    {"https://evil.example\\@github.com/x", "https://github.com/x"},
+    {"https://github%2Ecom/o/r", std::nullopt},
+    {"https://github.com:99999/o/r", std::nullopt},
+    {"ssh://git@host.example:65536/x", std::nullopt},
+    {"ssh://u:p@host.example:22/x", std::nullopt},
+    {"ssh://u@host.example/p@[x]/y", std::nullopt},
+    {"git@host.example:o/@[x]:y", std::nullopt},
+    {"git@[host.example:22]:x", std::nullopt},
+    {"ssh://-oProxyCommand=x/y", std::nullopt},
+    {"ssh://-oProxyCommand=x@host.example/y", std::nullopt},
+    {"-oProxyCommand=x@host.example:y", std::nullopt},
+    {"https://-x.example/o/r", std::nullopt},
+    {"ext::ssh -l u@host.example:x", std::nullopt},
+    {"fd::7", std::nullopt},
+    {"https::github.com/o/r", std::nullopt},
+    {"ssh://@host.example/x", std::nullopt},
+    {"https:///x", std::nullopt},
+    {"ssh:///x", std::nullopt},
+    {"git@:x", std::nullopt},
+    {"git+ssh://git@host.example/x", std::nullopt},
+    {"git@gitlab.com-evil.example:x/y.git", "https://gitlab.com-evil.example/x/y"},
+    {"ssh://git@github.com-evil.example/o/r", "https://github.com-evil.example/o/r"},
+    {"ssh://git@github.com-work:2222/o/r", "https://github.com-work:2222/o/r"},
+    {"ssh://host.example:/x", "https://host.example/x"},
+    {"git://[::1]:9418/x", "https://[::1]:9418/x"},
+};
+
 TEST(GitRemoteAddressTest, RemotesBecomeWebAddressesWithoutUserInformation) {
-    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"git@github.com:owner/repo.git", "https://github.com/owner/repo"},
-        {"git@github.com-work:owner/repo.git", "https://github.com/owner/repo"},
-        {"ssh://git@gitlab.com/grp/proj.git", "https://gitlab.com/grp/proj"},
-        {"ssh://git@gitlab.com:2222/grp/proj.git", "https://gitlab.com:2222/grp/proj"},
-        {"ssh://git@bitbucket.org-alias/team/repo", "https://bitbucket.org/team/repo"},
-        {"ssh://host.example", "https://host.example"},
-        {"git://host.example/x", "https://host.example/x"},
-        {"http://host.example/x", "https://host.example/x"},
-        {"https://host.example/x.git", "https://host.example/x"},
-        {"https://host.example/x.git.git", "https://host.example/x.git"},
-        {"https://user:ghp_SECRET@github.com/o/r.git", "https://github.com/o/r"},
-        {"https://oauth2:glpat-SECRET@gitlab.com:8443/g/p", "https://gitlab.com:8443/g/p"},
-        {"http://user:SECRET@host.example/x", "https://host.example/x"},
-        {"https://host.example/path@version", "https://host.example/path@version"},
-        {"https://github.com/o/r.git?access_token=SECRET", "https://github.com/o/r"},
-        {"https://github.com/o/r#SECRET", "https://github.com/o/r"},
-        // The authority ends at the first "/", "?" or "#": "pa" would be a port, so there is no address.
-        {"https://user:pa#SECRET@github.com/o/r.git", std::nullopt},
-        {"https://user:pa?SECRET@github.com/o/r", std::nullopt},
-        {"https://example.org?private_token=abc@evil.example", "https://example.org"},
-        {"https://example.org#x@evil.example/o/r", "https://example.org"},
-        {"git://example.org?x@evil.example/o/r", "https://example.org"},
-        {"ssh://example.org:#a@SECRET", "https://example.org"},
-        {"ssh://git@host.example/owner/re@po", "https://host.example/owner/re@po"},
-        {"git@host.example:owner/re@po.git", "https://host.example/owner/re@po"},
-        {"a@b@host.example:o/r", "https://host.example/o/r"},
-        {"ssh://git@[::1]:2222/o/r.git", "https://[::1]:2222/o/r"},
-        {"git@[2001:db8::7]:o/r.git", "https://[2001:db8::7]/o/r"},
-        {"https://[::1/o/r", std::nullopt},
-        {"https://tok%40en:x%23y@github.com/o/r%40x.git", "https://github.com/o/r%40x"},
-        {"https://evil.example%2F@github.com/o/r", "https://github.com/o/r"},
-        {"ssh://git@github.com:22:evil.example/o/r", std::nullopt},
-        {"ssh://user:SECRET@gitlab.com/g/p.git?x=SECRET", "https://gitlab.com/g/p"},
-        {"git://user:SECRET@host.example/x#SECRET", "https://host.example/x"},
-        {"git@github.com:o/r.git?private_token=SECRET", "https://github.com/o/r"},
-        {"user:pa#SECRET@github.com:o/r", std::nullopt},
-        {"/srv/git/repo.git", std::nullopt},
-        {"file:///srv/git/repo.git", std::nullopt},
-        {"host.example:owner/repo.git", std::nullopt},
-        {"git@host.example", std::nullopt},
-    };
-    for (const auto& [remote, web] : cases) {
+    for (const auto& [remote, web] : remoteAddresses) {
         EXPECT_EQ(GitRemoteProvider::webURL(remote), web) << remote;
+    }
+}
+
+// Each address is handed to the real git: a link must name the host git contacts (an SSH alias of a
+// service naming the service), and an address through which git reaches no host gives no link.
+TEST(GitRemoteAddressTest, ALinkNamesTheHostGitContacts) {
+    test::GitContactProbe probe;
+    for (const auto& [remote, expected] : remoteAddresses) {
+        const auto web = GitRemoteProvider::webURL(remote);
+        if (!web) {
+            continue;
+        }
+        const auto authority = UriReference::Authority::parse(*UriReference::split(*web).authority);
+        ASSERT_TRUE(authority) << *web;
+        std::string host(authority->host);
+        if (host.starts_with('[')) {
+            host = host.substr(1, host.size() - 2);
+        }
+        const auto contacted = probe.contactedHost(remote);
+        if (!contacted) {
+            ADD_FAILURE() << remote << " links to " << *web << " but git contacts no host";
+            continue;
+        }
+        const std::string_view suffix =
+            std::string_view(*contacted).substr(std::min(contacted->size(), host.size()));
+        const bool alias = contacted->starts_with(host) && suffix.starts_with('-') &&
+                           suffix.find('.') == std::string_view::npos;
+        EXPECT_TRUE(*contacted == host || alias)
+            << remote << " links to " << *web << " but git contacts " << *contacted;
     }
 }
 
